@@ -1,5 +1,6 @@
 #include "team/team_admin.h"
 
+#include "team/company_screen.h"
 #include "team/team_schema_sql.h"
 
 namespace zarvex::team {
@@ -109,6 +110,8 @@ void AddTechnician(TPgConnection& admin, const std::string& login, const std::st
       "INSERT INTO zarvex.technicians(login, branch, role, sees_codes) VALUES ($1, $2, $3, $4) "
       "ON CONFLICT (login) DO UPDATE SET branch = $2, role = $3, sees_codes = $4, active = true",
       {login, branch, std::string(RoleName(role)), std::string(seesCodes || role != TRole::Technician ? "t" : "f")});
+  NoteAction(admin, "техник добавлен", login, branch,
+             std::string(RoleName(role)) + (seesCodes || role != TRole::Technician ? ", видит коды" : ""));
   t.Commit();
 }
 
@@ -131,6 +134,15 @@ void UpdateTechnician(TPgConnection& admin, const std::string& login, const TTec
               "WHERE login = $1",
               {login, std::string(RoleName(role)), std::string(codes || role != TRole::Technician ? "t" : "f"),
                update.branch});
+  std::string what;
+  const auto add = [&what](const std::string& part) { what += (what.empty() ? "" : ", ") + part; };
+  if (update.role) add(std::string("роль ") + RoleName(*update.role));
+  if (update.branch) add("филиал " + *update.branch);
+  if (update.seesCodes) add(*update.seesCodes ? "видит коды" : "не видит коды");
+  if (update.password) add("новый пароль");
+  const std::optional<std::string> branch =
+      admin.Query("SELECT branch FROM zarvex.technicians WHERE login = $1", {login})[0][0];
+  NoteAction(admin, "техник изменён", login, branch.value_or(""), what);
   t.Commit();
 }
 
@@ -138,7 +150,9 @@ void RemoveTechnician(TPgConnection& admin, const std::string& login) {
   CheckLogin(login);
   TPgTransaction t(admin);
   if (!IsTechniciansLogin(admin, login)) throw TeamError("Нет такого техника: " + login);
-  admin.Query("UPDATE zarvex.technicians SET active = false WHERE login = $1", {login});
+  const std::optional<std::string> branch =
+      admin.Query("UPDATE zarvex.technicians SET active = false WHERE login = $1 RETURNING branch", {login})[0][0];
+  NoteAction(admin, "техник удалён", login, branch.value_or(""), "");
   admin.Exec("ALTER ROLE " + admin.QuoteIdentifier(login) + " NOLOGIN");
   EndSessions(admin, login);
   t.Commit();

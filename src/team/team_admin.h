@@ -9,7 +9,7 @@
 namespace zarvex::team {
 
 // The newest schema of the company's database this program knows.
-inline constexpr int kTeamSchemaVersion = 4;
+inline constexpr int kTeamSchemaVersion = 5;
 
 // Creates or migrates the company's schema with an administrator's
 // connection, in one transaction under a lock, so running it twice or from

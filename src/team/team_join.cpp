@@ -40,6 +40,7 @@ TTechnicianLogin JoinServer(sites::TSiteStore& store, const TServerAddress& give
   who.seesCodes = text(me[0][3]) == "t";
   if (password) KeepPassword(a, *password);
   SaveServerAddress(store, a);
+  KeepRole(store, who.role);
   return who;
 }
 

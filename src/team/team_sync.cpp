@@ -803,8 +803,17 @@ TServerAddress ServerAddress(TSiteStore& store) {
   return a;
 }
 
+void KeepRole(TSiteStore& store, const std::string& role) {
+  if (store.Meta("team.role") == role) return;
+  store.BeforeWrite();
+  sites::TTransaction t(store.Database());
+  store.SetMeta("team.role", role);
+  t.Commit();
+}
+
 TSyncStatus SyncStatus(TSiteStore& store) {
   TSyncStatus status;
+  status.role = store.Meta("team.role");
   status.lastSync = store.Meta("team.last_sync");
   status.lastProblem = store.Meta("team.last_problem");
   TDatabase& db = store.Database();
@@ -869,8 +878,9 @@ void RecordSync(TSiteStore& store, TPgConnection& server, const TSyncReport& r) 
 // then brings all it may now see (what is here already is skipped) and
 // the codes of snapshots it holds masked.
 void TakeRightsAnew(TSiteStore& store, TPgConnection& server) {
-  const std::vector<TRow> me = server.Query("SELECT rights FROM zarvex.whoami()");
+  const std::vector<TRow> me = server.Query("SELECT rights, role FROM zarvex.whoami()");
   if (me.empty() || !me[0][0]) throw TeamForbidden("Сервер компании: этот вход больше не техник компании");
+  KeepRole(store, me[0][1].value_or(""));
   if (store.Meta("team.rights") == *me[0][0]) return;
   store.BeforeWrite();
   sites::TTransaction t(store.Database());

@@ -14,6 +14,9 @@ namespace zarvex::team {
 void SaveServerAddress(sites::TSiteStore& store, const TServerAddress& address);
 // Empty host when the laptop has not joined.
 TServerAddress ServerAddress(sites::TSiteStore& store);
+// The role the server last gave this laptop's login ("technician",
+// "senior", "admin"; empty before joining), kept at joining and each sync.
+void KeepRole(sites::TSiteStore& store, const std::string& role);
 
 struct TSyncReport {
   int changesSent = 0, snapshotsSent = 0, sitesSent = 0;  // sent this time (the server may have had some)
@@ -29,6 +32,7 @@ struct TSyncStatus {
   std::vector<std::pair<std::string, std::string>> refused;
   std::string lastSync;  // UTC, empty: never
   std::string lastProblem;
+  std::string role;  // as KeepRole kept it
 };
 TSyncStatus SyncStatus(sites::TSiteStore& store);
 

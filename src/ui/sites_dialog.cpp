@@ -22,6 +22,8 @@
 #include "ui/compare_dialog.h"
 #include "ui/report_dialog.h"
 #include "ui/site_log_dialog.h"
+#include "ui/company_dialog.h"
+#include "ui/dialog_widgets.h"
 #include "ui/team_join_dialog.h"
 #include "ui/team_worker.h"
 #include "ui/tform1.h"
@@ -41,23 +43,12 @@ QString When(const std::string& utc) { return Q(sites::LocalText(utc)); }
 std::string S(const QString& text) { return text.trimmed().toStdString(); }
 
 QTableWidget* Table(const char* name, const QStringList& headers) {
-  auto* table = new QTableWidget(0, static_cast<int>(headers.size()));
-  table->setObjectName(QString::fromLatin1(name));
-  table->setHorizontalHeaderLabels(headers);
-  table->setEditTriggers(QAbstractItemView::NoEditTriggers);
-  table->setSelectionBehavior(QAbstractItemView::SelectRows);
-  table->setSelectionMode(QAbstractItemView::SingleSelection);
-  table->verticalHeader()->hide();
+  QTableWidget* table = RowTable(name, headers);
   table->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
-  table->horizontalHeader()->setStretchLastSection(true);
   return table;
 }
 
-QPushButton* Button(const QString& text, const char* name) {
-  auto* button = new QPushButton(text);
-  button->setObjectName(QString::fromLatin1(name));
-  return button;
-}
+QPushButton* Button(const QString& text, const char* name) { return NamedButton(text, name); }
 
 // A snapshot from the company's server without the keypad codes (the role
 // may not see them) shows them as hidden, never as blank codes.
@@ -208,7 +199,11 @@ TSitesDialog::TSitesDialog(TMainWindow& main, sites::TSiteStore& store)
   teamStatus_->setWordWrap(true);
   auto* join = Button(QStringLiteral("Подключиться к серверу компании…"), "ButtonTeamJoin");
   teamSync_ = Button(QStringLiteral("Синхронизировать"), "ButtonTeamSync");
+  // Offered only to the company's administrators; the server checks anyway.
+  teamCompany_ = Button(QStringLiteral("Компания…"), "ButtonTeamCompany");
+  teamCompany_->hide();
   teamRow->addWidget(teamStatus_, 1);
+  teamRow->addWidget(teamCompany_);
   teamRow->addWidget(join);
   teamRow->addWidget(teamSync_);
   layout->addLayout(teamRow);
@@ -218,6 +213,13 @@ TSitesDialog::TSitesDialog(TMainWindow& main, sites::TSiteStore& store)
       dialog.exec();
     });
     connect(teamSync_, &QPushButton::clicked, team_, &TTeamWorker::Sync);
+    connect(teamCompany_, &QPushButton::clicked, this, [this] {
+      TCompanyDialog company(team_->State().address, team_->State().administratorLogin, this);
+      connect(&company, &TCompanyDialog::AdministratorSignedIn, team_, &TTeamWorker::RememberAdministrator);
+      company.exec();
+      // Sites moved or technicians changed there reach this laptop now.
+      team_->Sync();
+    });
     connect(team_, &TTeamWorker::StateChanged, this, &TSitesDialog::ShowTeamState);
     connect(team_, &TTeamWorker::Synced, this, &TSitesDialog::TeamSynced);
   } else {
@@ -576,6 +578,7 @@ void TSitesDialog::ShowTeamState() {
                                  ? QString()
                                  : QStringLiteral("color: #b00000"));
   teamSync_->setEnabled(state.joined && !state.syncing);
+  teamCompany_->setVisible(state.joined && state.role == QLatin1String("admin"));
   siteLog_->setEnabled(shownSite_.has_value() && state.joined);
 }
 

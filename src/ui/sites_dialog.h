@@ -85,6 +85,7 @@ class TSitesDialog : public QDialog {
   TTeamWorker* team_ = nullptr;  // none: the program runs without it
   QLabel* teamStatus_ = nullptr;
   QPushButton* teamSync_ = nullptr;
+  QPushButton* teamCompany_ = nullptr;
   QPushButton* siteLog_ = nullptr;
   std::vector<sites::TSnapshotRecord> shownSnapshots_;
   int fetched_ = 0;     // sites of the search in the list so far

@@ -79,6 +79,8 @@ class TTeamWorker::TWork {
       s.snapshotsWaiting = status.snapshotsWaiting;
       s.refused = static_cast<int>(status.refused.size());
       s.refusedReason = status.refused.empty() ? QString() : Q(status.refused.front().second);
+      s.role = Q(status.role);
+      s.administratorLogin = Q(store.Meta("team.admin"));
       if (s.problem.isEmpty()) s.problem = Q(status.lastProblem);
     } catch (const std::exception& e) {
       // Another program holds the database, or it cannot be used: told, and
@@ -148,6 +150,27 @@ void TTeamWorker::RefreshState() {
   const TTeamState base = state_;
   Post([this, base](TWork& w) {
     TTeamState s = base;
+    w.Count(s);
+    Publish(s);
+  });
+}
+
+void TTeamWorker::RememberAdministrator(const QString& login) {
+  const std::string who = login.toStdString();
+  const TTeamState base = state_;
+  Post([this, who, base](TWork& w) {
+    TTeamState s = base;
+    try {
+      sites::TSiteStore& store = w.Store();
+      if (store.Meta("team.admin") != who) {
+        store.BeforeWrite();
+        sites::TTransaction t(store.Database());
+        store.SetMeta("team.admin", who);
+        t.Commit();
+      }
+    } catch (const std::exception&) {
+      // Only a convenience: the login is asked again next time.
+    }
     w.Count(s);
     Publish(s);
   });

@@ -28,6 +28,8 @@ struct TTeamState {
   Reach reach = Reach::Unknown;
   QString problem;  // the last failure, as the installer reads it
   bool syncing = false;
+  QString role;                // the server's word for this laptop's login
+  QString administratorLogin;  // who last signed in to «Компания…» here
 };
 // One line for the sites window: when it last synced, what waits, whether
 // the server answers.
@@ -52,6 +54,8 @@ class TTeamWorker : public QObject {
   void Join(const team::TServerAddress& address, const QString& password);
   // The site's record on the server, newest last.
   void FetchLog(const QString& siteUid);
+  // Kept with the sites, to be offered at the next «Компания…».
+  void RememberAdministrator(const QString& login);
   // The local counts again (after a filing).
   void RefreshState();
   // The window closing: a last sync of what waits, given `limit` in all;

@@ -2,10 +2,15 @@
 // joining through «Подключиться к серверу компании…» brings a colleague's
 // site with who changed it and its server record; a server that is gone or
 // silent is told in the status line, and the close is not held for it; a
-// snapshot without the keypad codes never puts hidden codes in the window.
+// snapshot without the keypad codes never puts hidden codes in the window;
+// «Компания…» is offered to the company's administrator alone, and what he
+// does there reaches every laptop it concerns.
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QComboBox>
+#include <QFile>
+#include <QTabWidget>
 #include <QElapsedTimer>
 #include <QLabel>
 #include <QLineEdit>
@@ -22,9 +27,12 @@
 #include "sites/field_changes.h"
 #include "sites/site_store.h"
 #include "sites/utc_time.h"
+#include "team/pgpass.h"
 #include "team/team_sync.h"
 #include "test_server.h"
+#include "ui/company_dialog.h"
 #include "ui/site_log_dialog.h"
+#include "ui/technician_form.h"
 #include "ui/sites_dialog.h"
 #include "ui/team_join_dialog.h"
 #include "ui/team_worker.h"
@@ -269,6 +277,160 @@ TEST_F(TeamWindowTest, ARowTheServerRefusesIsNamedInTheStatusLineAndTheRestGoes)
   TCFG back;
   ParseSettings(snapshots[0].content, back);
   EXPECT_EQ(back.InputName[0], real.InputName[0]);
+}
+
+// Fills the form that `open` brings up, the way the administrator types it.
+void FillForm(const std::function<void()>& open, const std::function<void(TTechnicianForm&)>& fill) {
+  QTimer::singleShot(0, [&] {
+    auto* form = qobject_cast<TTechnicianForm*>(QApplication::activeModalWidget());
+    ASSERT_TRUE(form);
+    fill(*form);
+  });
+  open();
+}
+
+int RowWith(QTableWidget* table, int column, const QString& text) {
+  for (int row = 0; row < table->rowCount(); ++row) {
+    if (table->item(row, column) && table->item(row, column)->text() == text) return row;
+  }
+  return -1;
+}
+
+TEST_F(TeamWindowTest, OnlyTheCompanysAdministratorIsOfferedTheCompanyAndOnlyHisPasswordOpensIt) {
+  JoinAs("ivan", "ivan-password");
+  ASSERT_TRUE(SyncedWithoutProblem()) << Team().State().problem.toStdString();
+  {
+    TSitesDialog dialog(*window, *window->Sites());
+    dialog.show();
+    EXPECT_FALSE(dialog.findChild<QPushButton*>(QStringLiteral("ButtonTeamCompany"))->isVisible());
+  }
+  auto root = server->Connect("company_root");
+  AddTechnician(*root, "boss", "Север", TRole::Admin, "boss-password", true);
+  JoinAs("boss", "boss-password");
+  ASSERT_TRUE(SyncedWithoutProblem()) << Team().State().problem.toStdString();
+  TSitesDialog dialog(*window, *window->Sites());
+  dialog.show();
+  EXPECT_TRUE(dialog.findChild<QPushButton*>(QStringLiteral("ButtonTeamCompany"))->isVisible());
+
+  // An admin technician is no administrator of the server: the screen
+  // stays shut for his own login, and for a wrong password.
+  TCompanyDialog company(Team().State().address, QStringLiteral("boss"), &dialog);
+  company.show();
+  company.findChild<QPushButton*>(QStringLiteral("ButtonCompanySignIn"))->click();
+  ASSERT_TRUE(demo::WaitFor([&] { return company.Status()->text().contains(QStringLiteral("не администратор")); }, 20000))
+      << company.Status()->text().toStdString();
+  EXPECT_FALSE(company.Pages()->isEnabled());
+  const std::string kept = ReadWholeFile(getenv("PGPASSFILE"));
+  company.findChild<QLineEdit*>(QStringLiteral("EditCompanyLogin"))->setText(QStringLiteral("company_root"));
+  company.findChild<QLineEdit*>(QStringLiteral("EditCompanyPassword"))->setText(QStringLiteral("mistyped"));
+  company.findChild<QPushButton*>(QStringLiteral("ButtonCompanySignIn"))->click();
+  ASSERT_TRUE(demo::WaitFor([&] { return company.findChild<QPushButton*>(QStringLiteral("ButtonCompanySignIn"))->isEnabled(); },
+                            20000));
+  EXPECT_FALSE(company.SignedIn());
+  EXPECT_EQ(ReadWholeFile(getenv("PGPASSFILE")), kept);
+  // Kept already: signing in with no password typed.
+  company.findChild<QPushButton*>(QStringLiteral("ButtonCompanySignIn"))->click();
+  ASSERT_TRUE(demo::WaitFor([&] { return company.SignedIn(); }, 20000)) << company.Status()->text().toStdString();
+  EXPECT_TRUE(company.Pages()->isEnabled());
+}
+
+TEST_F(TeamWindowTest, WhatTheAdministratorDoesInTheCompanyReachesEveryLaptopItConcerns) {
+  JoinAs("anna", "anna-password");
+  ASSERT_TRUE(SyncedWithoutProblem()) << Team().State().problem.toStdString();
+  TLaptop petr("company-petr", "petr"), olga("company-olga", "olga");
+  const sites::TSite school = petr.store->CreateSite({0, "", "Школа №7", "Гороно"});
+  const sites::TSite shop = olga.store->CreateSite({0, "", "Магазин «Север»"});
+  petr.Sync();
+  olga.Sync();
+
+  TCompanyDialog company(Team().State().address, QStringLiteral("company_root"), window.get());
+  company.show();
+  company.findChild<QPushButton*>(QStringLiteral("ButtonCompanySignIn"))->click();
+  auto* technicians = company.findChild<QTableWidget*>(QStringLiteral("TableTechnicians"));
+  ASSERT_TRUE(demo::WaitFor([&] { return RowWith(technicians, 0, QStringLiteral("petr")) >= 0; }, 20000))
+      << company.Status()->text().toStdString();
+  const int petrs = RowWith(technicians, 0, QStringLiteral("petr"));
+  EXPECT_EQ(technicians->item(petrs, 1)->text(), QStringLiteral("Юг"));
+  EXPECT_NE(technicians->item(petrs, 6)->text(), QString());  // his laptop, as it named itself
+
+  // Typing is checked before anything goes: the passwords differ.
+  QString password;
+  FillForm([&] { company.findChild<QPushButton*>(QStringLiteral("ButtonAddTechnician"))->click(); },
+           [&](TTechnicianForm& form) {
+             form.findChild<QLineEdit*>(QStringLiteral("EditTechnicianLogin"))->setText(QStringLiteral("кирилл"));
+             form.findChild<QComboBox*>(QStringLiteral("ComboTechnicianBranch"))->setCurrentText(QStringLiteral("Юг"));
+             form.findChild<QLineEdit*>(QStringLiteral("EditTechnicianPassword"))->setText(QStringLiteral("one-password"));
+             form.findChild<QLineEdit*>(QStringLiteral("EditTechnicianPasswordAgain"))->setText(QStringLiteral("another"));
+             form.findChild<QPushButton*>(QStringLiteral("ButtonTechnicianOk"))->click();
+             EXPECT_EQ(form.findChild<QLabel*>(QStringLiteral("LabelTechnicianProblem"))->text(),
+                       QStringLiteral("Пароли не совпадают."));
+             EXPECT_TRUE(form.isVisible());
+             form.findChild<QPushButton*>(QStringLiteral("ButtonGeneratePassword"))->click();
+             password = form.Password();
+             EXPECT_TRUE(form.findChild<QLabel*>(QStringLiteral("LabelGeneratedPassword"))->text().contains(password));
+             form.findChild<QPushButton*>(QStringLiteral("ButtonTechnicianOk"))->click();
+           });
+  ASSERT_EQ(password.size(), 16);
+  ASSERT_TRUE(demo::WaitFor([&] { return RowWith(technicians, 0, QStringLiteral("кирилл")) >= 0; }, 20000))
+      << company.Status()->text().toStdString();
+  EXPECT_EQ(company.Status()->text(), QStringLiteral("Техник кирилл добавлен в филиал «Юг»"));
+
+  // He joins with the password shown, and has his branch's sites.
+  KeepPassword(server->As("кирилл"), password.toStdString());
+  TLaptop kirill("company-kirill", "кирилл");
+  kirill.Sync();
+  EXPECT_TRUE(kirill.store->SiteByUid(school.uid));
+  EXPECT_FALSE(kirill.store->SiteByUid(shop.uid));
+
+  // Moved to Север, his laptop then has Север's sites too.
+  technicians->setCurrentCell(RowWith(technicians, 0, QStringLiteral("кирилл")), 0);
+  FillForm([&] { company.findChild<QPushButton*>(QStringLiteral("ButtonChangeTechnician"))->click(); },
+           [&](TTechnicianForm& form) {
+             form.findChild<QComboBox*>(QStringLiteral("ComboTechnicianBranch"))->setCurrentText(QStringLiteral("Север"));
+             form.findChild<QPushButton*>(QStringLiteral("ButtonTechnicianOk"))->click();
+           });
+  ASSERT_TRUE(demo::WaitFor([&] {
+    const int row = RowWith(technicians, 0, QStringLiteral("кирилл"));
+    return row >= 0 && technicians->item(row, 1)->text() == QStringLiteral("Север");
+  }, 20000)) << company.Status()->text().toStdString();
+  kirill.Sync();
+  EXPECT_TRUE(kirill.store->SiteByUid(shop.uid));
+
+  // The school moved to Север: Север's laptops receive it whole, and Юг's
+  // no longer receives what is done to it.
+  auto* sitesTable = company.findChild<QTableWidget*>(QStringLiteral("TableCompanySites"));
+  ASSERT_TRUE(demo::WaitFor([&] { return RowWith(sitesTable, 6, QString::fromStdString(school.uid)) >= 0; }, 20000));
+  sitesTable->setCurrentCell(RowWith(sitesTable, 6, QString::fromStdString(school.uid)), 0);
+  company.findChild<QComboBox*>(QStringLiteral("ComboMoveToBranch"))->setCurrentText(QStringLiteral("Север"));
+  company.findChild<QPushButton*>(QStringLiteral("ButtonMoveSite"))->click();
+  ASSERT_TRUE(demo::WaitFor([&] {
+    const int row = RowWith(sitesTable, 6, QString::fromStdString(school.uid));
+    return row >= 0 && sitesTable->item(row, 2)->text() == QStringLiteral("Север");
+  }, 20000)) << company.Status()->text().toStdString();
+  olga.Sync();
+  ASSERT_TRUE(olga.store->SiteByUid(school.uid));
+  EXPECT_EQ(olga.store->SiteByUid(school.uid)->customer, "Гороно");
+  sites::TSite edited = *olga.store->SiteByUid(school.uid);
+  edited.changed.clear();
+  edited.address = "Лесная, 1";
+  olga.store->UpdateSite(edited);
+  olga.Sync();
+  petr.Sync();
+  EXPECT_EQ(petr.store->SiteByUid(school.uid)->address, "");
+
+  // All of it is in the company's log, and goes out as a spreadsheet.
+  auto* log = company.findChild<QTableWidget*>(QStringLiteral("TableCompanyLog"));
+  company.findChild<QPushButton*>(QStringLiteral("ButtonShowLog"))->click();
+  ASSERT_TRUE(demo::WaitFor([&] { return RowWith(log, 5, QStringLiteral("перенос в филиал")) >= 0; }, 20000));
+  EXPECT_GE(RowWith(log, 5, QStringLiteral("техник добавлен")), 0);
+  const QString csvPath = dir.filePath(QStringLiteral("журнал.csv"));
+  ASSERT_TRUE(company.ExportLog(csvPath));
+  QFile csv(csvPath);
+  ASSERT_TRUE(csv.open(QIODevice::ReadOnly));
+  const QByteArray bytes = csv.readAll();
+  EXPECT_TRUE(bytes.startsWith("\xEF\xBB\xBF"));
+  EXPECT_TRUE(bytes.contains(QStringLiteral("Школа №7").toUtf8()));
+  EXPECT_TRUE(bytes.contains(QStringLiteral("Юг → Север").toUtf8()));
 }
 
 }  // namespace

@@ -4,11 +4,13 @@
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPixmap>
 #include <QPushButton>
+#include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <cstdio>
@@ -16,7 +18,9 @@
 
 #include "settings/settings_format.h"
 #include "sites/sqlite_db.h"
+#include "ui/company_dialog.h"
 #include "ui/compare_dialog.h"
+#include "ui/technician_form.h"
 #include "ui/filing_prompt.h"
 #include "team/team_sync.h"
 #include "ui/site_log_dialog.h"
@@ -37,6 +41,83 @@ bool Save(QWidget& widget, const QString& file) {
   }
   std::printf("%s\n", qPrintable(file));
   return true;
+}
+
+// «Компания…» as a company of five cities fills it, each page in turn.
+bool SaveCompanyPages(const zarvex::team::TServerAddress& address, const QString& out) {
+  zarvex::TCompanyDialog company(address, QStringLiteral("admin_vologda"));
+  company.show();
+  bool ok = Save(company, out + QStringLiteral("/company-sign-in.png"));
+  company.ShowSignedIn();
+  zarvex::TCompanyData data;
+  const char* const cities[] = {"Вологда", "Череповец", "Архангельск", "Сыктывкар", "Котлас"};
+  const char* const people[] = {"иванов", "смирнова", "кузнецов", "попова", "васильев", "петров_а", "соколова",
+                                "михайлов", "новикова", "фёдоров", "морозова", "волков"};
+  for (int i = 0; i < 12; ++i) {
+    zarvex::team::TTechnicianInfo t;
+    t.login = people[i];
+    t.branch = cities[i % 5];
+    t.role = i == 0 ? "admin" : i % 4 == 1 ? "senior" : "technician";
+    t.seesCodes = t.role != "technician" || i == 6;
+    t.active = i != 11;
+    t.added = "2026-09-01T08:00:00.000Z";
+    t.synced = i == 7 ? "" : "2026-12-1" + std::to_string(i % 2) + "T0" + std::to_string(i % 10) + ":15:00.000Z";
+    t.laptops = i == 7 ? "" : std::string("NB-") + (i % 2 ? "СЕВЕР-" : "ЮГ-") + std::to_string(40 + i) + (i == 2 ? ", LAPTOP-OLD-2019" : "");
+    data.technicians.push_back(t);
+  }
+  for (int i = 0; i < 5; ++i) data.branches.push_back({cities[i], 2 + i % 2, 40 + 7 * i});
+  data.branches.push_back({"Новый филиал (Вельск)", 0, 0});
+  const char* const places[][2] = {{"Склад №3 (ООО «Северный ветер»)", "г. Вологда, ул. Преображенского, 28, корп. 2"},
+                                   {"Аптека «Здоровье» на Садовой", "г. Череповец, ул. Садовая, 7"},
+                                   {"Гараж Ёлкина", "СНТ «Берёзка», участок 12"},
+                                   {"Школа №5, корпус 2", "г. Архангельск, пр. Ломоносова, 150"},
+                                   {"Дача Петровых", "д. Озёрки"}};
+  for (int i = 0; i < 5; ++i) {
+    data.sites.push_back({"5f0c2a9e-4b1d-4c8e-9a7f-00000000000" + std::to_string(i), places[i][0], places[i][1],
+                          cities[i], "2026-12-0" + std::to_string(i + 1) + "T10:20:00.000Z", people[i + 1],
+                          "2026-12-1" + std::to_string(i % 2) + "T07:45:00.000Z"});
+  }
+  for (int i = 0; i < 11; ++i) {
+    zarvex::team::TLaptopSync l;
+    l.login = people[i];
+    l.branch = cities[i % 5];
+    l.laptop = std::string("NB-") + (i % 2 ? "СЕВЕР-" : "ЮГ-") + std::to_string(40 + i);
+    l.daysSince = i == 2 ? 23 : i == 9 ? 8 : i % 3;
+    l.synced = "2026-12-0" + std::to_string(1 + i % 9) + "T09:00:00.000Z";
+    l.sent = 12 * i;
+    l.taken = 340 + i;
+    l.waiting = i == 2 ? 17 : 0;
+    l.refused = i == 9 ? 1 : 0;
+    l.active = i != 11;
+    data.laptops.push_back(l);
+  }
+  company.ShowData(data);
+  std::vector<zarvex::team::TLogEntry> log = {
+      {"2026-12-10T14:02:11.000Z", "admin_vologda", "NB-ОФИС-1", "", "Котлас", "", "волков", "техник удалён", ""},
+      {"2026-12-10T13:40:00.000Z", "смирнова", "NB-СЕВЕР-41", "смирнова", "Череповец", "", places[1][0], "address",
+       places[1][1]},
+      {"2026-12-10T12:00:05.000Z", "admin_vologda", "", "", "Архангельск", "", places[3][0], "branch",
+       "Вологда → Архангельск"},
+      {"2026-12-09T09:12:44.000Z", "кузнецов", "LAPTOP-OLD-2019", "olga", "Архангельск", "", places[3][0],
+       "snapshot", "read ZX4110 520"},
+      {"2026-12-08T17:30:00.000Z", "admin_vologda", "NB-ОФИС-1", "", "Вельск", "", "Новый филиал (Вельск)",
+       "филиал добавлен", ""}};
+  company.ShowLog(log);
+  {
+    QStringList branches;
+    for (int i = 0; i < 5; ++i) branches << QString::fromUtf8(cities[i]);
+    zarvex::TTechnicianForm form(zarvex::TTechnicianForm::TKind::Add, branches, {}, &company);
+    form.show();
+    form.findChild<QLineEdit*>(QStringLiteral("EditTechnicianLogin"))->setText(QStringLiteral("сергеев"));
+    form.findChild<QPushButton*>(QStringLiteral("ButtonGeneratePassword"))->click();
+    ok &= Save(form, out + QStringLiteral("/company-add-technician.png"));
+  }
+  const char* const names[] = {"technicians", "branches", "sites", "log", "laptops"};
+  for (int page = 0; page < 5; ++page) {
+    company.Pages()->setCurrentIndex(page);
+    ok &= Save(company, out + QStringLiteral("/company-") + QLatin1String(names[page]) + QStringLiteral(".png"));
+  }
+  return ok;
 }
 }  // namespace
 
@@ -153,6 +234,7 @@ int main(int argc, char* argv[]) {
                          QStringLiteral("smirnova")}},
                        QString());
     ok &= Save(log, out + QStringLiteral("/site-log-dialog.png"));
+    ok &= SaveCompanyPages(away, out);
   } else {
     std::fprintf(stderr, "no site database: %s\n", qPrintable(window.SitesProblem()));
     ok = false;
