@@ -12,6 +12,7 @@
 #include "sites/database_path.h"
 #include "sites/site_store.h"
 #include "sites/utc_time.h"
+#include "team/company_screen.h"
 #include "team/pgpass.h"
 #include "team/team_admin.h"
 #include "team/team_join.h"
@@ -47,7 +48,8 @@ class TeamCommand {
   int Run() {
     if (args_.empty()) {
       return Usage("нужна команда: join, sync, status, log, init, add-technician, update-technician, "
-                   "remove-technician, move-site, laptops или branches");
+                   "remove-technician, technicians, move-site, laptops, branches, add-branch, rename-branch, "
+                   "remove-branch или company-log");
     }
     const std::string& sub = args_[0];
     try {
@@ -62,6 +64,11 @@ class TeamCommand {
       if (sub == "branches" && args_.size() == 1) return BranchList();
       if (sub == "move-site" && args_.size() == 2) return MoveSite(args_[1]);
       if (sub == "laptops" && args_.size() == 1) return LaptopList();
+      if (sub == "technicians" && args_.size() == 1) return TechnicianList();
+      if (sub == "add-branch" && args_.size() == 2) return BranchAction(args_[1], "", &team::AddBranch);
+      if (sub == "rename-branch" && args_.size() == 3) return BranchAction(args_[1], args_[2], nullptr);
+      if (sub == "remove-branch" && args_.size() == 2) return BranchAction(args_[1], "", &team::RemoveBranch);
+      if (sub == "company-log" && args_.size() == 1) return CompanyLog();
     } catch (const team::TeamUnreachable& e) {
       // Cut halfway, what the server confirmed is kept here; the rest goes next time.
       env_.err << e.what() << (syncing_ ? "\nПодтверждённое сервером сохранено; остальное уйдёт при следующей синхронизации.\n"
@@ -344,6 +351,97 @@ class TeamCommand {
                << ", не принято: " << l.refused << (l.active ? "" : "\tотключён") << "\n";
     }
     if (list.empty()) env_.err << (days > 0 ? "Все ноутбуки синхронизировались за эти дни\n" : "Синхронизаций ещё не было\n");
+    return kOk;
+  }
+
+  int TechnicianList() {
+    auto admin = Admin();
+    const std::vector<team::TTechnicianInfo> list = team::TechniciansOverview(*admin);
+    if (json_) {
+      env_.out << "[";
+      for (size_t i = 0; i < list.size(); ++i) {
+        const team::TTechnicianInfo& t = list[i];
+        env_.out << (i ? ",\n " : "") << "{\"login\": " << JsonString(t.login) << ", \"branch\": " << JsonString(t.branch)
+                 << ", \"role\": " << JsonString(t.role) << ", \"sees_codes\": " << (t.seesCodes ? "true" : "false")
+                 << ", \"active\": " << (t.active ? "true" : "false") << ", \"last_sync\": " << JsonString(t.synced)
+                 << ", \"laptops_claimed\": " << JsonString(t.laptops) << "}";
+      }
+      env_.out << "]\n";
+      return kOk;
+    }
+    for (const team::TTechnicianInfo& t : list) {
+      env_.out << Printable(t.login) << "\t" << Printable(t.branch) << "\t" << t.role << (t.seesCodes ? "\tвидит коды" : "\t")
+               << "\t" << (t.synced.empty() ? "не синхронизировался" : sites::LocalText(t.synced)) << "\t"
+               << Printable(t.laptops) << (t.active ? "" : "\tудалён") << "\n";
+    }
+    return kOk;
+  }
+
+  // add-branch and remove-branch take one name, rename-branch two.
+  int BranchAction(const std::string& name, const std::string& newName,
+                   void (*action)(TPgConnection&, const std::string&)) {
+    auto admin = Admin();
+    if (action) {
+      action(*admin, name);
+      env_.err << "Филиал «" << name << "» " << (action == &team::AddBranch ? "добавлен" : "удалён") << "\n";
+    } else {
+      team::RenameBranch(*admin, name, newName);
+      env_.err << "Филиал «" << name << "» теперь «" << newName << "»\n";
+    }
+    return kOk;
+  }
+
+  // --from and --to are days of this computer's calendar, --to included.
+  int CompanyLog() {
+    team::TLogFilter f;
+    f.login = Option("--who");
+    f.branch = Option("--branch");
+    f.site = Option("--site");
+    const auto day = [this](const char* option, int add) -> std::optional<std::string> {
+      const std::string text = Option(option);
+      if (text.empty()) return std::string();
+      std::optional<std::string> utc = sites::UtcFromLocalText(text + " 00:00:00");
+      if (!utc || text.size() != 10) return std::nullopt;
+      if (add) utc = sites::UtcText(*sites::UtcMillis(*utc) + 86400000LL);
+      return utc;
+    };
+    const std::optional<std::string> from = day("--from", 0), to = day("--to", 1);
+    if (!from || !to) return Usage("--from и --to ждут дату в виде ГГГГ-ММ-ДД");
+    f.from = *from;
+    f.to = *to;
+    if (options_.count("--limit")) {
+      try {
+        f.limit = std::stoi(Option("--limit"));
+      } catch (const std::exception&) {
+        return Usage("--limit ждёт число строк");
+      }
+    }
+    auto admin = Admin();
+    const std::vector<team::TLogEntry> rows = team::CompanyLog(*admin, f);
+    if (const std::string csv = Option("--csv"); !csv.empty()) {
+      const std::string text = team::LogCsv(rows);
+      team::WritePrivateFile(csv, text);
+      env_.err << "Журнал записан в " << csv << ": строк " << rows.size() << "\n";
+      return kOk;
+    }
+    if (json_) {
+      env_.out << "[";
+      for (size_t i = 0; i < rows.size(); ++i) {
+        const team::TLogEntry& e = rows[i];
+        env_.out << (i ? ",\n " : "") << "{\"when\": " << JsonString(e.when) << ", \"by\": " << JsonString(e.login)
+                 << ", \"laptop_claimed\": " << JsonString(e.laptop) << ", \"technician_claimed\": "
+                 << JsonString(e.claimed) << ", \"branch\": " << JsonString(e.branch) << ", \"site\": "
+                 << JsonString(e.siteUid) << ", \"site_name\": " << JsonString(e.siteName) << ", \"what\": "
+                 << JsonString(e.what) << ", \"value\": " << JsonString(e.value) << "}";
+      }
+      env_.out << "]\n";
+      return kOk;
+    }
+    for (const team::TLogEntry& e : rows) {
+      env_.out << sites::LocalText(e.when) << "\t" << Printable(e.login) << "\t(ноутбук: " << Printable(e.laptop)
+               << ")\t" << Printable(e.branch) << "\t" << Printable(e.siteName) << "\t"
+               << Printable(team::LogWhatWords(e.what)) << "\t" << Printable(e.value) << "\n";
+    }
     return kOk;
   }
 

@@ -5,8 +5,14 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <iterator>
+#include <sstream>
 #include <string>
 
+#ifdef ZARVEX_TEAM_CLI_TESTS
+#include "cli/panel_session.h"
+#include "cli/team_command.h"
+#endif
 #include "sites/field_changes.h"
 #include "team/company_screen.h"
 #include "test_server.h"
@@ -139,3 +145,49 @@ TEST(CompanyScreenTest, TheLogIsFilteredByWhoBranchSiteAndTimeAndExportsAsExcelO
 
 }  // namespace
 }  // namespace zarvex::team::test
+
+#ifdef ZARVEX_TEAM_CLI_TESTS
+namespace zarvex::team::test {
+namespace {
+
+// The same from the command line: refused to a technician with the code
+// for no access, and the administrator's log written for Excel.
+TEST(CompanyScreenTest, TheCommandLineGivesTheAdministratorTheSameAndATechnicianNothing) {
+  const std::string db = (server->dir.parent_path() / "company-cli.db").string();
+  const auto run = [&](std::vector<std::string> words, const std::string& who, std::string* err = nullptr) {
+    std::ostringstream out, errors;
+    std::istringstream in;
+    cli::CliEnvironment env{.out = out, .err = errors};
+    env.sitesDatabase = db;
+    words.push_back("--admin");
+    words.push_back("postgresql://" + who + "@127.0.0.1:" + server->port + "/postgres?sslrootcert=" +
+                    (server->dir / "ca.crt").string());
+    const int code = cli::RunTeamCommand(words, false, env, in);
+    if (err) *err = errors.str();
+    return std::make_pair(code, out.str());
+  };
+  for (std::vector<std::string> words : std::vector<std::vector<std::string>>{
+           {"technicians"}, {"add-branch", "Запад"}, {"rename-branch", "Юг", "Мой"}, {"remove-branch", "Юг"},
+           {"company-log"}}) {
+    EXPECT_EQ(run(words, "petr").first, cli::kNoAccess) << words[0];
+  }
+  std::string told;
+  EXPECT_EQ(run({"add-branch", "Запад"}, "company_root", &told).first, 0) << told;
+  EXPECT_EQ(run({"rename-branch", "Запад", "Северо-Запад"}, "company_root").first, 0);
+  const auto people = run({"technicians"}, "company_root");
+  EXPECT_NE(people.second.find("petr\tЮг\ttechnician"), std::string::npos) << people.second;
+  EXPECT_EQ(run({"remove-branch", "Северо-Запад"}, "company_root").first, 0);
+  EXPECT_NE(run({"company-log", "--from", "2026-13-01"}, "company_root").first, 0);
+
+  const std::string csv = (server->dir.parent_path() / "журнал.csv").string();
+  EXPECT_EQ(run({"company-log", "--who", "company_root", "--csv", csv}, "company_root", &told).first, 0) << told;
+  std::ifstream file(csv, std::ios::binary);
+  const std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+  EXPECT_EQ(text.substr(0, 3), "\xEF\xBB\xBF");
+  EXPECT_NE(text.find("филиал переименован;Запад → Северо-Запад\r\n"), std::string::npos) << text;
+  EXPECT_NE(text.find("филиал удалён;\r\n"), std::string::npos) << text;
+}
+
+}  // namespace
+}  // namespace zarvex::team::test
+#endif
