@@ -77,17 +77,21 @@ TTechnicianForm::TTechnicianForm(TKind kind, const QStringList& branches, const 
     generated_->setWordWrap(true);
     form->addRow(QStringLiteral("Пароль:"), password_);
     form->addRow(QStringLiteral("Ещё раз:"), again_);
-    form->addRow(generate, generated_);
+    form->addRow(QString(), generate);
     connect(generate, &QPushButton::clicked, this, [this] {
       const QString password = GeneratedPassword();
       password_->setText(password);
       again_->setText(password);
       generated_->setText(QStringLiteral("Пароль: <b>%1</b> — запишите и передайте технику: больше он не покажется")
                               .arg(password));
-      resize(width(), sizeHint().height());
     });
   }
   layout->addLayout(form);
+  if (generated_) {
+    // Room for the two lines it may take, so showing it moves nothing.
+    generated_->setMinimumHeight(generated_->fontMetrics().lineSpacing() * 2 + 2);
+    layout->addWidget(generated_);
+  }
   problem_ = new QLabel;
   problem_->setObjectName(QStringLiteral("LabelTechnicianProblem"));
   problem_->setWordWrap(true);
