@@ -1,6 +1,5 @@
 #include "team/pg_connection.h"
 
-#include <libpq-fe.h>
 
 #include <algorithm>
 #include <cctype>
@@ -8,6 +7,7 @@
 #include <cstring>
 #include <memory>
 
+#include "team/libpq.h"
 #include "team/socket_wait.h"
 
 namespace zarvex::team {
@@ -114,30 +114,30 @@ TServerAddress ParseServerUrl(const std::string& url) {
 TPgConnection::TPgConnection(const std::string& conninfo, const std::atomic<bool>* stop) : stop_(stop) {
   // Started without waiting, so that a stop is heard at once and the
   // connection's deadline is the program's own.
-  conn_ = PQconnectStart(conninfo.c_str());
+  conn_ = Libpq().PQconnectStart(conninfo.c_str());
   if (!conn_) throw TeamUnreachable("Не удалось подключиться к серверу компании: нет памяти");
   // The server's notices are no business of the installer's terminal.
-  PQsetNoticeProcessor(conn_, [](void*, const char*) {}, nullptr);
+  Libpq().PQsetNoticeProcessor(conn_, [](void*, const char*) {}, nullptr);
   int seconds = 15;
-  if (PQconninfoOption* options = PQconninfo(conn_)) {
+  if (PQconninfoOption* options = Libpq().PQconninfo(conn_)) {
     for (PQconninfoOption* o = options; o->keyword; ++o) {
       if (std::strcmp(o->keyword, "connect_timeout") == 0 && o->val && std::atoi(o->val) > 0) seconds = std::atoi(o->val);
     }
-    PQconninfoFree(options);
+    Libpq().PQconninfoFree(options);
   }
   const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
-  PostgresPollingStatusType state = PQstatus(conn_) == CONNECTION_BAD ? PGRES_POLLING_FAILED : PGRES_POLLING_WRITING;
+  PostgresPollingStatusType state = Libpq().PQstatus(conn_) == CONNECTION_BAD ? PGRES_POLLING_FAILED : PGRES_POLLING_WRITING;
   while (state == PGRES_POLLING_READING || state == PGRES_POLLING_WRITING) {
     if (!Wait(state == PGRES_POLLING_WRITING, until)) {
-      PQfinish(conn_);
+      Libpq().PQfinish(conn_);
       conn_ = nullptr;
       throw TeamUnreachable("Сервер компании недоступен: нет ответа за " + std::to_string(seconds) + " с");
     }
-    state = PQconnectPoll(conn_);
+    state = Libpq().PQconnectPoll(conn_);
   }
-  if (state != PGRES_POLLING_OK || PQstatus(conn_) != CONNECTION_OK) {
-    const std::string message = Trimmed(PQerrorMessage(conn_));
-    PQfinish(conn_);
+  if (state != PGRES_POLLING_OK || Libpq().PQstatus(conn_) != CONNECTION_OK) {
+    const std::string message = Trimmed(Libpq().PQerrorMessage(conn_));
+    Libpq().PQfinish(conn_);
     conn_ = nullptr;
     // The server answered and said no (FATAL), its certificate is not the
     // company's, or no password is kept for it; anything else is the road.
@@ -150,7 +150,7 @@ TPgConnection::TPgConnection(const std::string& conninfo, const std::atomic<bool
     throw TeamUnreachable("Сервер компании недоступен: " + message);
   }
   // A stop while a large batch is being sent must not wait on the socket.
-  PQsetnonblocking(conn_, 1);
+  Libpq().PQsetnonblocking(conn_, 1);
   // The server ends a statement past its own timeout, as long as the
   // connection's: silence beyond that and a little more is a server gone quiet.
   silence_ = std::chrono::seconds(seconds + 5);
@@ -158,7 +158,7 @@ TPgConnection::TPgConnection(const std::string& conninfo, const std::atomic<bool
 
 void TPgConnection::WaitOrGiveUp(bool forWrite) {
   if (Wait(forWrite, std::chrono::steady_clock::now() + silence_)) return;
-  PQfinish(conn_);
+  Libpq().PQfinish(conn_);
   conn_ = nullptr;
   sent_.clear();
   throw TeamUnreachable("Сервер компании не отвечает: ни байта за " + std::to_string(silence_.count()) +
@@ -169,7 +169,7 @@ bool TPgConnection::Wait(bool forWrite, std::optional<std::chrono::steady_clock:
   for (;;) {
     if (stop_ && stop_->load()) {
       // Whatever was sent may still commit there: the work is safe to repeat.
-      PQfinish(conn_);
+      Libpq().PQfinish(conn_);
       conn_ = nullptr;
       throw TeamStopped("Обмен с сервером компании прерван");
     }
@@ -179,13 +179,13 @@ bool TPgConnection::Wait(bool forWrite, std::optional<std::chrono::steady_clock:
       if (left.count() <= 0) return false;
       slice = static_cast<int>(std::min<long long>(slice, left.count()));
     }
-    const int socket = PQsocket(conn_);
+    const int socket = Libpq().PQsocket(conn_);
     if (socket < 0 || WaitSocket(socket, forWrite, slice)) return true;
   }
 }
 
 TPgConnection::~TPgConnection() {
-  if (conn_) PQfinish(conn_);
+  if (conn_) Libpq().PQfinish(conn_);
 }
 
 TPgTransaction::~TPgTransaction() {
@@ -199,7 +199,7 @@ TPgTransaction::~TPgTransaction() {
 
 void TPgConnection::Fail(const std::string& what, const char* sqlstate, const std::string& message) {
   const std::string state = sqlstate ? sqlstate : "";
-  if (PQstatus(conn_) != CONNECTION_OK) throw TeamUnreachable("Связь с сервером компании потеряна (" + what + "): " + message);
+  if (Libpq().PQstatus(conn_) != CONNECTION_OK) throw TeamUnreachable("Связь с сервером компании потеряна (" + what + "): " + message);
   if (state == "42501") throw TeamForbidden("Сервер компании не позволил: " + message);
   if (state == "57014") throw TeamUnreachable("Сервер компании не ответил вовремя (" + what + ")");
   throw TeamError("Сервер компании: " + message);
@@ -233,15 +233,15 @@ void TPgConnection::SendParams(const std::string& sql, const std::vector<const c
   if (!sent_.empty()) throw TeamError("Сервер компании: прежний запрос ещё без ответа");
   const std::string what = sql.substr(0, 40);
   // Without parameters, a script of several statements is allowed.
-  const int sent = values.empty() ? PQsendQuery(conn_, sql.c_str())
-                                  : PQsendQueryParams(conn_, sql.c_str(), static_cast<int>(values.size()), nullptr,
+  const int sent = values.empty() ? Libpq().PQsendQuery(conn_, sql.c_str())
+                                  : Libpq().PQsendQueryParams(conn_, sql.c_str(), static_cast<int>(values.size()), nullptr,
                                                       values.data(), lengths.empty() ? nullptr : lengths.data(),
                                                       formats.empty() ? nullptr : formats.data(), 0);
-  if (!sent) Fail(what, nullptr, Trimmed(PQerrorMessage(conn_)));
-  for (int flushed; (flushed = PQflush(conn_)) != 0;) {
-    if (flushed < 0) Fail(what, nullptr, Trimmed(PQerrorMessage(conn_)));
+  if (!sent) Fail(what, nullptr, Trimmed(Libpq().PQerrorMessage(conn_)));
+  for (int flushed; (flushed = Libpq().PQflush(conn_)) != 0;) {
+    if (flushed < 0) Fail(what, nullptr, Trimmed(Libpq().PQerrorMessage(conn_)));
     WaitOrGiveUp(true);
-    if (!PQconsumeInput(conn_)) Fail(what, nullptr, Trimmed(PQerrorMessage(conn_)));
+    if (!Libpq().PQconsumeInput(conn_)) Fail(what, nullptr, Trimmed(Libpq().PQerrorMessage(conn_)));
   }
   sent_ = what;
 }
@@ -252,15 +252,15 @@ std::vector<TRow> TPgConnection::Receive() {
   const std::string what = std::move(sent_);
   sent_.clear();
   using TResult = std::unique_ptr<PGresult, decltype(&PQclear)>;
-  TResult result(nullptr, &PQclear), failed(nullptr, &PQclear);
+  TResult result(nullptr, Libpq().PQclear), failed(nullptr, Libpq().PQclear);
   for (;;) {
-    while (PQisBusy(conn_)) {
+    while (Libpq().PQisBusy(conn_)) {
       WaitOrGiveUp(false);
-      if (!PQconsumeInput(conn_)) Fail(what, nullptr, Trimmed(PQerrorMessage(conn_)));
+      if (!Libpq().PQconsumeInput(conn_)) Fail(what, nullptr, Trimmed(Libpq().PQerrorMessage(conn_)));
     }
-    TResult next(PQgetResult(conn_), &PQclear);
+    TResult next(Libpq().PQgetResult(conn_), Libpq().PQclear);
     if (!next) break;
-    const ExecStatusType status = PQresultStatus(next.get());
+    const ExecStatusType status = Libpq().PQresultStatus(next.get());
     if (status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK) {
       if (!failed) failed = std::move(next);
     } else {
@@ -269,19 +269,19 @@ std::vector<TRow> TPgConnection::Receive() {
   }
   if (failed || !result) {
     const PGresult* r = failed.get();
-    const char* state = r ? PQresultErrorField(r, PG_DIAG_SQLSTATE) : nullptr;
-    const char* primary = r ? PQresultErrorField(r, PG_DIAG_MESSAGE_PRIMARY) : nullptr;
-    Fail(what, state, primary ? primary : Trimmed(PQerrorMessage(conn_)));
+    const char* state = r ? Libpq().PQresultErrorField(r, PG_DIAG_SQLSTATE) : nullptr;
+    const char* primary = r ? Libpq().PQresultErrorField(r, PG_DIAG_MESSAGE_PRIMARY) : nullptr;
+    Fail(what, state, primary ? primary : Trimmed(Libpq().PQerrorMessage(conn_)));
   }
   std::vector<TRow> rows;
-  const int n = PQntuples(result.get()), columns = PQnfields(result.get());
+  const int n = Libpq().PQntuples(result.get()), columns = Libpq().PQnfields(result.get());
   rows.reserve(static_cast<size_t>(n));
   for (int r = 0; r < n; ++r) {
     TRow row;
     row.reserve(static_cast<size_t>(columns));
     for (int c = 0; c < columns; ++c) {
-      if (PQgetisnull(result.get(), r, c)) row.emplace_back();
-      else row.emplace_back(std::string(PQgetvalue(result.get(), r, c), static_cast<size_t>(PQgetlength(result.get(), r, c))));
+      if (Libpq().PQgetisnull(result.get(), r, c)) row.emplace_back();
+      else row.emplace_back(std::string(Libpq().PQgetvalue(result.get(), r, c), static_cast<size_t>(Libpq().PQgetlength(result.get(), r, c))));
     }
     rows.push_back(std::move(row));
   }
@@ -289,26 +289,26 @@ std::vector<TRow> TPgConnection::Receive() {
 }
 
 std::string TPgConnection::EncryptPassword(const std::string& password, const std::string& user) {
-  char* hashed = PQencryptPasswordConn(conn_, password.c_str(), user.c_str(), "scram-sha-256");
-  if (!hashed) throw TeamError("Не удалось зашифровать пароль: " + Trimmed(PQerrorMessage(conn_)));
+  char* hashed = Libpq().PQencryptPasswordConn(conn_, password.c_str(), user.c_str(), "scram-sha-256");
+  if (!hashed) throw TeamError("Не удалось зашифровать пароль: " + Trimmed(Libpq().PQerrorMessage(conn_)));
   std::string out = hashed;
-  PQfreemem(hashed);
+  Libpq().PQfreemem(hashed);
   return out;
 }
 
 std::string TPgConnection::QuoteIdentifier(const std::string& name) {
-  char* quoted = PQescapeIdentifier(conn_, name.c_str(), name.size());
+  char* quoted = Libpq().PQescapeIdentifier(conn_, name.c_str(), name.size());
   if (!quoted) throw TeamError("Недопустимое имя: " + name);
   std::string out = quoted;
-  PQfreemem(quoted);
+  Libpq().PQfreemem(quoted);
   return out;
 }
 
 std::string TPgConnection::QuoteLiteral(const std::string& text) {
-  char* quoted = PQescapeLiteral(conn_, text.c_str(), text.size());
+  char* quoted = Libpq().PQescapeLiteral(conn_, text.c_str(), text.size());
   if (!quoted) throw TeamError("Недопустимый текст");
   std::string out = quoted;
-  PQfreemem(quoted);
+  Libpq().PQfreemem(quoted);
   return out;
 }
 

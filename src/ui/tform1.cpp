@@ -55,12 +55,15 @@ void SetTextColour(QWidget* widget, protocol::Rgb colour) {
 
 }  // namespace
 
-TForm1::TForm1(QWidget* parent) : QWidget(parent), ui_(std::make_unique<Ui::TForm1>()) {
-  ui_->setupUi(this);
+QIcon TForm1::ProgramIcon() {
   InitWindowIconResource();
   const QIcon svg(QStringLiteral(":/icons/zarvex-settings.svg"));
   // Where Qt has no SVG support, the picture the build made of it.
-  setWindowIcon(svg.pixmap(32).isNull() ? QIcon(QStringLiteral(":/icons/zarvex-settings.png")) : svg);
+  return svg.pixmap(32).isNull() ? QIcon(QStringLiteral(":/icons/zarvex-settings.png")) : svg;
+}
+
+TForm1::TForm1(QWidget* parent) : QWidget(parent), ui_(std::make_unique<Ui::TForm1>()) {
+  ui_->setupUi(this);
   setFont(WindowFont());
   setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                  Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
@@ -78,8 +81,10 @@ TForm1::TForm1(QWidget* parent) : QWidget(parent), ui_(std::make_unique<Ui::TFor
   PlaceTransferWarning();
   // All seven captions must fit the tab row without scroll arrows.
   // Styling the tabs drops the style's own frames, so they get plain ones,
-  // and the open page stands out by its raised, lighter tab.
-  ui_->PageControl1->setStyleSheet(QStringLiteral(
+  // and the open page stands out by its raised, lighter tab. Set on the
+  // bar alone: on the tab widget it would restyle every control of every
+  // page, which costs the start more than all the rest of the form.
+  ui_->PageControl1->tabBar()->setStyleSheet(QStringLiteral(
       "QTabBar::tab { padding: 4px 3px; margin-top: 2px; background: palette(button);"
       " border: 1px solid palette(mid); border-bottom: none;"
       " border-top-left-radius: 3px; border-top-right-radius: 3px; }"

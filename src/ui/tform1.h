@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QIcon>
 #include <QWidget>
 #include <array>
 #include <vector>
@@ -36,6 +37,9 @@ class TForm1 : public QWidget, public protocol::PanelView {
 
   // The platform's sans font at the size that the fixed layout is drawn for.
   static QFont WindowFont();
+  // The program's icon, read from its resources (an SVG, or the picture
+  // the build made of it where Qt has no SVG support).
+  static QIcon ProgramIcon();
 
   TCFG& Cfg() { return cfg_; }
   const TCFG& Cfg() const { return cfg_; }

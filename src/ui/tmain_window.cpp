@@ -42,7 +42,6 @@ QSettings Preferences() {
 
 TMainWindow::TMainWindow(TForm1& form, QString historyDirectory) : form_(form) {
   setWindowTitle(form_.windowTitle());
-  setWindowIcon(form_.windowIcon());
   setFont(form_.font());
   // The database where zarvex-cli looks for it (on Windows the local, not
   // the roaming, AppData); one beside a history folder given.
@@ -59,7 +58,7 @@ TMainWindow::TMainWindow(TForm1& form, QString historyDirectory) : form_(form) {
   sitesRetry_.setSingleShot(true);
   sitesRetry_.setInterval(1000);
   connect(&sitesRetry_, &QTimer::timeout, this, &TMainWindow::RetrySites);
-  OpenSites(sitesPath);
+  sitesPath_ = sitesPath;
   setCentralWidget(&form_);  // resets the form's own window flags: it is the client area now
   BuildMenus();
   setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
@@ -68,6 +67,7 @@ TMainWindow::TMainWindow(TForm1& form, QString historyDirectory) : form_(form) {
   setFixedSize(769, 648 + menuBar()->sizeHint().height());
   // Some systems lay the menu bar out a pixel off its hint once shown.
   menuBar()->installEventFilter(this);
+  form_.installEventFilter(this);
   move(199, 119);
 
   connect(&form_, &TForm1::ConfigurationRead, this, [this] {
@@ -114,6 +114,10 @@ QAction* TMainWindow::ButtonAction(const QString& text, const char* buttonName,
 }
 
 bool TMainWindow::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == &form_ && event->type() == QEvent::Paint && !firstPainted_) {
+    firstPainted_ = true;
+    QTimer::singleShot(0, this, &TMainWindow::AfterFirstPaint);
+  }
   if (watched == menuBar() && event->type() == QEvent::Resize) {
     setFixedSize(769, 648 + menuBar()->height());
   }
@@ -304,6 +308,19 @@ void TMainWindow::FactoryValues() {
   form_.ApplyRecord(pristine.Cfg());
 }
 
+void TMainWindow::AfterFirstPaint() {
+  const QIcon icon = TForm1::ProgramIcon();
+  form_.setWindowIcon(icon);
+  setWindowIcon(icon);
+  OpenSitesOnce();
+}
+
+void TMainWindow::OpenSitesOnce() {
+  if (sitesOpened_) return;
+  sitesOpened_ = true;
+  OpenSites(sitesPath_);
+}
+
 void TMainWindow::OpenSites(const QString& path) {
   sitesPath_ = path;
   sitesBackup_.clear();
@@ -355,6 +372,7 @@ void TMainWindow::DropDamagedSites(const QString& problem, const std::string& ba
 void TMainWindow::FileInSites(const char* kind, const TCFG& cfg) { FileInSites(kind, cfg, currentSite_); }
 
 void TMainWindow::FileInSites(const char* kind, const TCFG& cfg, std::optional<int64_t> site) {
+  OpenSitesOnce();
   if (!sites_ && !sitesWaiting_) return;
   if (sites_ && sites_->ReadOnly()) return;
   if (std::string(kind) == "read") {
@@ -435,6 +453,7 @@ bool TMainWindow::FileNow(const TQueuedFiling& filing) {
 }
 
 bool TMainWindow::OfferSitesBackup() {
+  OpenSitesOnce();
   if (sites_ || sitesBackup_.isEmpty()) return false;
   const QString question =
       sitesProblem_ + QStringLiteral("\n\nВосстановить базу объектов из последней целой копии (%1)? "
@@ -452,6 +471,7 @@ bool TMainWindow::OfferSitesBackup() {
 }
 
 void TMainWindow::ShowSites() {
+  OpenSitesOnce();
   if (!sites_ && !sitesBackup_.isEmpty()) OfferSitesBackup();
   if (!sites_) {
     QMessageBox::warning(this, QStringLiteral("Объекты"), sitesProblem_);

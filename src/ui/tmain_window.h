@@ -46,15 +46,26 @@ class TMainWindow : public QMainWindow {
   // The last verify's finding: what was written and what the panel held.
   const std::optional<std::pair<TCFG, TCFG>>& LastVerify() const { return lastVerify_; }
   // The site database; null when its file could not be used, and then why.
-  sites::TSiteStore* Sites() const { return sites_.get(); }
-  const QString& SitesProblem() const { return sitesProblem_; }
+  // It is opened once the window has first been painted, or at the first
+  // use before that.
+  sites::TSiteStore* Sites() {
+    OpenSitesOnce();
+    return sites_.get();
+  }
+  const QString& SitesProblem() {
+    OpenSitesOnce();
+    return sitesProblem_;
+  }
   // Filings waiting for another program to let go of the database.
   size_t QueuedFilings() const { return queuedFilings_.size(); }
   // A damaged database: asks to put its newest healthy copy back, and
   // opens it when the installer agrees. False when nothing was restored.
   bool OfferSitesBackup();
   // The company's server, once the site database is open; null before.
-  TTeamWorker* Team() const { return team_.get(); }
+  TTeamWorker* Team() {
+    OpenSitesOnce();
+    return team_.get();
+  }
   // How often the window syncs on its own while it is open.
   static constexpr std::chrono::minutes kTeamSyncEvery{5};
   // The longest the close waits for a last sync of what waits to go.
@@ -82,6 +93,10 @@ class TMainWindow : public QMainWindow {
                         const QKeySequence& shortcut);
   void StoreSnapshot(report::Snapshot::Kind kind, const TCFG& cfg);
   void OpenSites(const QString& path);
+  void OpenSitesOnce();
+  // What the first paint does not need: the icon, the site database and
+  // the company's server.
+  void AfterFirstPaint();
   // The database turned out damaged: the program goes on without it, and
   // «Объекты» offers its newest healthy copy.
   void DropDamagedSites(const QString& problem, const std::string& backup);
@@ -119,6 +134,8 @@ class TMainWindow : public QMainWindow {
   std::optional<std::pair<TCFG, TCFG>> lastVerify_;
   std::unique_ptr<sites::TSiteStore> sites_;
   QString sitesPath_;
+  bool sitesOpened_ = false;
+  bool firstPainted_ = false;
   QString sitesProblem_;
   QString sitesBackup_;  // the newest healthy copy of a damaged database
   bool sitesWaiting_ = false;  // another program held it at the opening

@@ -65,6 +65,32 @@ class SitesWindowTest : public QObject, testing::WindowStack {
     for (const QString& kept : QDir(dir.path()).entryList({QStringLiteral("sites.db.damaged-*")})) QFile::remove(dir.filePath(kept));
   }
 
+  // The start paints first: the site database (and with it the company's
+  // server) opens right after, or at once when a read comes before.
+  void theSiteDatabaseWaitsForTheFirstPaintAndAReadBeforeItIsStillFiled() {
+    const QString db = dir.filePath(QStringLiteral("sites.db"));
+    window.reset();
+    cleanup();
+    QVERIFY(Start());
+    window = std::make_unique<TMainWindow>(*form, History());
+    QVERIFY(!QFile::exists(db));
+    window->show();
+    QVERIFY(demo::WaitFor([&] { return QFile::exists(db); }, 5000));
+    QVERIFY(!window->windowIcon().isNull());
+    QVERIFY(window->Team());
+
+    window.reset();
+    cleanup();
+    QVERIFY(Start());
+    window = std::make_unique<TMainWindow>(*form, History());
+    panel->Plug(sim::PanelKind::First);
+    QVERIFY(demo::WaitFor([&] { return form->Cfg().FirmwareVersion == 430; }, 5000));
+    QVERIFY(!QFile::exists(db));
+    Read();
+    QVERIFY(QFile::exists(db));
+    QCOMPARE(window->Sites()->Unfiled().size(), size_t{1});
+  }
+
   void aReadIsProposedForTheSiteWhosePanelMatchesAndWhatFollowsItIsFiledThere() {
     sites::TSiteStore& store = *window->Sites();
     Read();
