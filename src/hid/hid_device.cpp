@@ -2,6 +2,7 @@
 
 
 #include "hid/controller_error.h"
+#include "hid/transfer_trace.h"
 #include "hid/hid_device_controller.h"
 #include "hid/hid_device_read_thread.h"
 
@@ -69,7 +70,9 @@ bool THidDevice::WriteReport(const uint8_t* buffer, int length, uint32_t& writte
   if (!OpenMainHandle()) return false;
   if (!ReadWriteAccess() || length < 0 || (length > 0 && !buffer)) return false;
   std::size_t n = 0;
+  Trace(TTraceStep::WriteCall);
   const bool ok = mainHandle_->Write(buffer, static_cast<std::size_t>(length), n);
+  Trace(TTraceStep::WriteDone);
   written = static_cast<uint32_t>(n);
   return ok;
 }

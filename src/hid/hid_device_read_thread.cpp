@@ -6,6 +6,7 @@
 
 #include "hid/hid_device.h"
 #include "hid/hid_hand_off.h"
+#include "hid/transfer_trace.h"
 
 namespace zarvex::hid {
 
@@ -108,6 +109,7 @@ void THidDeviceReadThread::Drain() {
       std::fill(readBuffer_.begin(), readBuffer_.end(), 0);
       const THidReadResult r = handle->Read(readBuffer_.data(), readBuffer_.size(), device_.ReadSleepTime());
       if (r.status == THidReadStatus::Data) {
+        Trace(TTraceStep::ReadDone);
         if (r.bytes > 0) {
           Put({std::vector<uint8_t>(readBuffer_.begin(), readBuffer_.begin() + static_cast<long>(r.bytes)), 0});
         }
@@ -146,11 +148,13 @@ void THidDeviceReadThread::Body() {
     }
     bool ok = true;
     if (!taken.bytes.empty()) {
+      Trace(TTraceStep::Taken);
       std::fill(buffer_.begin(), buffer_.end(), 0);
       std::copy(taken.bytes.begin(), taken.bytes.end(), buffer_.begin());
       bytesRead_ = static_cast<int>(taken.bytes.size());
       ok = handOff_->Submit([this] {
         auto handler = device_.DataHandlerSlot();
+        Trace(TTraceStep::Handled);
         if (handler)
           (*handler)(device_, buffer_[0], buffer_.data() + 1, static_cast<uint16_t>(bytesRead_ - 1));
       });

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <chrono>
 
+#include "hid/transfer_trace.h"
+
 namespace zarvex::link {
 
 namespace {
@@ -27,6 +29,7 @@ THeadlessDriver::THeadlessDriver(TPanelConnection& connection, hid::THidSimpleLo
 int64_t THeadlessDriver::Now() const { return pace_ == Pace::Fast ? fastNow_ : SteadyMs(); }
 
 void THeadlessDriver::Tick() {
+  hid::Trace(hid::TTraceStep::Tick);
   if (pace_ == Pace::Fast) fastNow_ += kTickMs;
   connection_.Link().TimerTimer();
 }

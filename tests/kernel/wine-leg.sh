@@ -133,6 +133,9 @@ check $? "Windows: read and write figures"
 log "figures on this guest, 56 ticks of 10 ms each:"
 log "  Linux:           $(grep FIGURES linux-figures.log)"
 log "  Windows on Wine: $(grep FIGURES windows-figures.log)"
+log "where each exchange's time goes:"
+log "  Linux:           $(grep STEPS linux-figures.log)"
+log "  Windows on Wine: $(grep STEPS windows-figures.log)"
 
 # The window, unplugged and plugged again near its end: Wine's arrival and
 # removal notifications must reach it.
